@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "sim/attestation/attestation.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <openssl/pem.h>
 #include <sys/stat.h>
 
@@ -303,6 +303,11 @@ TEST(AttestationTest, IdentifiersAreThoseThatTheFactoryWroteUntilTheyAreDestroye
   // Below API level 34 the names stand in other properties.
   device.Boot({"provisioned-ids=", "ro.product.first_api_level=33", "ro.product.brand=elder"});
   EXPECT_EQ(attest(Tag::ATTESTATION_ID_BRAND, "elder"), kOk);
+  // A KeyMint that does not know the tag yet ignores it.
+  EXPECT_EQ(attest(Tag::ATTESTATION_ID_SECOND_IMEI, "1"), kIds);
+  device.Boot({"keymint-version=2"});
+  EXPECT_EQ(attest(Tag::ATTESTATION_ID_SECOND_IMEI, "1"), kOk);
+  EXPECT_EQ(attest(Tag::ATTESTATION_ID_IMEI, "1"), kIds);
   EXPECT_TRUE(device.strongbox().keymint->destroyAttestationIds().isOk());
   EXPECT_EQ(attest(Tag::ATTESTATION_ID_BRAND, "elder"), kIds);
   device.Boot();
@@ -349,7 +354,9 @@ TEST(AttestationTest, ADamagedChainFileIsNotReplacedSilently) {
   std::string error;
   for (const std::string& text : {std::string(), std::string("-----BEGIN PRIVATE KEY-----\n")}) {
     ASSERT_TRUE(ReplaceFile(path, text, &error)) << error;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(Generate(device.tee(), Attested(Request())), ErrorCode::UNKNOWN_ERROR);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr(path + ": damaged"));
     std::string now;
     ASSERT_TRUE(ReadFile(path, &now, &error)) << error;
     EXPECT_EQ(now, text);
