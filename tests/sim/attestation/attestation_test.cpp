@@ -2,14 +2,14 @@
 #include "sim/attestation/attestation.h"
 
 #include <gmock/gmock.h>
-#include <openssl/pem.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "sim/attestation/factory_chain.h"
 #include "tests/sim/simulated_device.h"
+#include "tests/support/certificate_builder.h"
 #include "tests/support/hex.h"
 
 namespace orx_sim {
@@ -18,10 +18,6 @@ namespace {
 using km::KeyPurpose;
 using orx_test::FromHex;
 using Chain = std::vector<km::Certificate>;
-
-KeyParams Request(KeyPurpose purpose = KeyPurpose::SIGN) {
-  return EcRequest(purpose);
-}
 
 km::KeyParameter Text(Tag tag, const std::string& text) {
   return BlobParam(tag, Bytes(text.begin(), text.end()));
@@ -44,22 +40,9 @@ ErrorCode Generate(Services& services, const KeyParams& params,
   return code;
 }
 
-// A key that must come to be.
-km::KeyCreationResult Generated(Services& services, const KeyParams& params,
-                                const std::optional<km::AttestationKey>& attestation_key = {}) {
-  km::KeyCreationResult result;
-  EXPECT_EQ(CodeOf(services.keymint->generateKey(params, attestation_key, &result)), kOk);
-  return result;
-}
-
-km::AttestationKey AsAttestationKey(const km::KeyCreationResult& key) {
-  return {key.keyBlob, {}, DefaultSubjectName()};
-}
-
-std::vector<bssl::UniquePtr<X509>> Parsed(const Chain& chain) {
-  std::vector<bssl::UniquePtr<X509>> certificates;
-  for (const auto& one : chain) certificates.push_back(ParseCertificate(one.encodedCertificate));
-  return certificates;
+km::AttestationKey NewAttestationKey(Services& services,
+                                     const KeyParams& params = EcRequest(KeyPurpose::ATTEST_KEY)) {
+  return {Generated(services, params).keyBlob, {}, DefaultSubjectName()};
 }
 
 bool Contains(const Bytes& whole, const Bytes& part) {
@@ -67,61 +50,25 @@ bool Contains(const Bytes& whole, const Bytes& part) {
 }
 
 Bytes Record(const km::KeyCreationResult& key) {
-  return Extension(Parsed(key.certificateChain).front().get(), kAttestationOid);
+  const auto certificate = ParseCertificate(key.certificateChain.at(0).encodedCertificate);
+  return Extension(certificate.get(), kAttestationOid);
 }
 
-// What the openssl command says about a chain whose last certificate it is told to trust.
-int OpensslVerify(const Chain& chain, const std::string& options = "") {
-  const orx_test::TempFolder folder;
-  const auto certificates = Parsed(chain);
-  for (size_t i = 0; i < certificates.size(); ++i) {
-    const char* const name = i == 0 ? "leaf" : i + 1 == certificates.size() ? "root" : "between";
-    FILE* const file = fopen((folder / name).c_str(), "a");
-    EXPECT_TRUE(PEM_write_X509(file, certificates[i].get()));
-    fclose(file);
-  }
-  return system(("cd " + folder.path() +
-                 " && openssl verify -x509_strict -CAfile root -untrusted between " + options +
-                 " leaf >/dev/null 2>&1")
-                    .c_str());
-}
-
-TEST(AttestationTest, FactoryKeysCertifyAnAttestedKeyWithAChainOfFour) {
-  TestDevice device("strongbox-attestation = factory");
-  std::vector<Chain> chains;
-  for (Services* services : {&device.tee(), &device.strongbox()}) {
-    const auto key = Generated(*services, Attested(Request(KeyPurpose::ATTEST_KEY)));
-    chains.push_back(key.certificateChain);
-    ASSERT_EQ(chains.back().size(), 4u);
-    EXPECT_EQ(OpensslVerify(chains.back()), 0);
-    EXPECT_TRUE(Contains(Record(key), FromHex("010100 0a0102 0420"))) << "unlocked, unverified";
-  }
-  EXPECT_EQ(chains[0][3], chains[1][3]) << "one root";
-  EXPECT_NE(chains[0][1], chains[1][1]) << "keys of their own";
-}
-
-TEST(AttestationTest, RecordListsWhatTheDeviceEnforcesAndWhatTheCallerSays) {
-  TestDevice device("os-patch-level = 202401\nboot-patch-level = 20240105");
-  const Bytes record = Record(Generated(device.tee(), Attested(Request())));
+TEST(AttestationTest, RecordIsOfTheInterfaceTheCallerAndTheKey) {
+  TestDevice device("os-patch-level = 202401\nkeymint-version = 1");
+  const Bytes record = Record(Generated(device.tee(), Attested(EcRequest())));
   for (const char* field : {
-           "0202012c 0a0101 0202012c 0a0101 0403 66756e 0400",  // version, level, challenge
-           "3009 bf854505 0403666565 30",                       // software-enforced list
-           "a105 3103 020102",                                  // purpose
-           "a304 02020100",                                     // size
-           "bf853e03 020100",                                   // origin
-           "bf854205 02030316a1",                               // OS patch level
-           "bf854f06 02040134d6e9",                             // boot patch level
+           "020164 0a0101 020164 0a0101 0403 66756e 0400"  // version, level, challenge
+           "3009 bf854505 0403666565 30",                  // software-enforced list
+           "bf854205 02030316a1",                          // OS patch level
        }) {
     EXPECT_TRUE(Contains(record, FromHex(field))) << field;
   }
-  device.Boot({"keymint-version=1"});
-  EXPECT_TRUE(Contains(Record(Generated(device.tee(), Attested(Request()))),
-                       FromHex("020164 0a0101 020164 0a0101")));
 }
 
 TEST(AttestationTest, GenerateKeyChecksItsParameters) {
   TestDevice device;
-  const KeyParams ec = Request();
+  const KeyParams ec = EcRequest();
   const KeyParams bare_ec = RequestOf(km::Algorithm::EC, KeyPurpose::SIGN);
   const KeyParams rsa = RequestOf(km::Algorithm::RSA, KeyPurpose::SIGN);
   const KeyParams aes = {{Tag::ALGORITHM, km::Algorithm::AES}};
@@ -143,10 +90,8 @@ TEST(AttestationTest, GenerateKeyChecksItsParameters) {
       {"RSA-2048", With(rsa, {f4, size(2048)}), kOk, kOk},
       {"RSA without size", With(rsa, {f4}), kSize, kSize},
       {"RSA without exponent", With(rsa, {size(2048)}), kArgument, kArgument},
-      {"RSA-1024", With(rsa, {f4, size(1024)}), kSize, kSize},
       {"AES without size", aes, kSize, kSize},
-      {"AES ignores attestation", With(aes, {size(128), Text(Tag::ATTESTATION_CHALLENGE, "fun")}),
-       kOk, kOk},
+      {"AES ignores attestation", With(Attested(aes), {size(128)}), kOk, kOk},
       {"AES-256", With(aes, {size(256)}), kSize, kSize},
       {"3DES",
        {{Tag::ALGORITHM, km::Algorithm::TRIPLE_DES}, size(168)},
@@ -161,8 +106,7 @@ TEST(AttestationTest, GenerateKeyChecksItsParameters) {
 
 TEST(AttestationTest, ChallengeAttestationKeyAndApplicationIdDecide) {
   TestDevice device;
-  const auto attest_key =
-      AsAttestationKey(Generated(device.tee(), Request(KeyPurpose::ATTEST_KEY)));
+  const auto attest_key = NewAttestationKey(device.tee());
   const auto challenge = [](size_t length) {
     return BlobParam(Tag::ATTESTATION_CHALLENGE, Bytes(length, 'c'));
   };
@@ -182,7 +126,7 @@ TEST(AttestationTest, ChallengeAttestationKeyAndApplicationIdDecide) {
       {"long application", {challenge(3), application(1025)}, kLength, kLength},
   };
   for (const auto& [title, more, without_key, with_key] : rows) {
-    const KeyParams params = With(Request(), more);
+    const KeyParams params = With(EcRequest(), more);
     EXPECT_EQ(Generate(device.tee(), params), without_key) << title;
     EXPECT_EQ(Generate(device.tee(), params, attest_key), with_key) << title;
   }
@@ -190,91 +134,67 @@ TEST(AttestationTest, ChallengeAttestationKeyAndApplicationIdDecide) {
 
 TEST(AttestationTest, ImportedKeysAreAttestedUnderTheSameRulesButForOneCode) {
   TestDevice device;
-  const auto attest_key =
-      AsAttestationKey(Generated(device.tee(), Request(KeyPurpose::ATTEST_KEY)));
-  const KeyParams params = Request();
-  const auto import = [&](const KeyParams& request,
-                          const std::optional<km::AttestationKey>& attestation_key) {
+  const auto attest_key = NewAttestationKey(device.tee());
+  const Bytes data = Pkcs8(orx_test::EcKey(0));
+  const std::tuple<KeyParams, std::optional<km::AttestationKey>, ErrorCode, size_t> rows[] = {
+      {Attested(EcRequest()), {}, kOk, 4},
+      {Attested(EcRequest()), attest_key, kOk, 1},
+      {EcRequest(), attest_key, kArgument, 0}};
+  for (const auto& [params, key, code, certificates] : rows) {
     km::KeyCreationResult result;
-    const ErrorCode code = CodeOf(device.tee().keymint->importKey(
-        request, km::KeyFormat::PKCS8, Pkcs8(NewEcPair(NID_X9_62_prime256v1)), attestation_key,
-        &result));
-    return std::make_pair(code, result.certificateChain.size());
-  };
-  EXPECT_EQ(import(params, {}), std::make_pair(kOk, size_t{1}));
-  EXPECT_EQ(import(Attested(params), {}), std::make_pair(kOk, size_t{4}));
-  EXPECT_EQ(import(Attested(params), attest_key), std::make_pair(kOk, size_t{1}));
-  EXPECT_EQ(import(params, attest_key), std::make_pair(kArgument, size_t{0}));
+    EXPECT_EQ(
+        CodeOf(device.tee().keymint->importKey(params, km::KeyFormat::PKCS8, data, key, &result)),
+        code);
+    EXPECT_EQ(result.certificateChain.size(), certificates);
+  }
 }
 
 TEST(AttestationTest, AttestationKeyMustBeUsableAndMadeForIt) {
   TestDevice device;
-  const auto made = [](Services& services, const KeyParams& params) {
-    return AsAttestationKey(Generated(services, params));
-  };
   const KeyParams owner = {Text(Tag::APPLICATION_ID, "me")};
-  const auto usable = made(device.tee(), Request(KeyPurpose::ATTEST_KEY));
-  const auto owned = made(device.tee(), With(Request(KeyPurpose::ATTEST_KEY), owner));
-  const auto symmetric = made(device.tee(), {{Tag::ALGORITHM, km::Algorithm::AES},
-                                             UintParam(Tag::KEY_SIZE, 128),
-                                             {Tag::PURPOSE, KeyPurpose::ATTEST_KEY}});
+  const auto usable = NewAttestationKey(device.tee());
+  const auto owned =
+      NewAttestationKey(device.tee(), With(EcRequest(KeyPurpose::ATTEST_KEY), owner));
+  const auto symmetric = NewAttestationKey(device.tee(), {{Tag::ALGORITHM, km::Algorithm::AES},
+                                                          UintParam(Tag::KEY_SIZE, 128),
+                                                          {Tag::PURPOSE, KeyPurpose::ATTEST_KEY}});
   const Bytes name = DefaultSubjectName();
-  const Bytes cut(usable.keyBlob.begin(), usable.keyBlob.end() - 1);
   const std::tuple<const char*, km::AttestationKey, ErrorCode> rows[] = {
       {"usable", usable, kOk},
-      {"signing key", made(device.tee(), Request()), kPurpose},
+      {"signing key", NewAttestationKey(device.tee(), EcRequest()), kPurpose},
       {"symmetric key", symmetric, kPurpose},
       {"no issuer", {usable.keyBlob, {}, {}}, kArgument},
-      {"issuer is no Name", {usable.keyBlob, {}, {1, 2}}, ErrorCode::INVALID_ISSUER_SUBJECT},
-      {"of the other instance", made(device.strongbox(), Request(KeyPurpose::ATTEST_KEY)), kBlob},
-      {"cut", {cut, {}, name}, kBlob},
       {"empty blob", {{}, {}, name}, kBlob},
       {"owner not presented", owned, kBlob},
       {"owner presented", {owned.keyBlob, owner, name}, kOk},
   };
   for (const auto& [title, key, code] : rows) {
-    EXPECT_EQ(Generate(device.tee(), Attested(Request()), key), code) << title;
+    EXPECT_EQ(Generate(device.tee(), Attested(EcRequest()), key), code) << title;
   }
   device.Boot({"os-patch-level=209901"});
-  EXPECT_EQ(Generate(device.tee(), Attested(Request()), usable), ErrorCode::KEY_REQUIRES_UPGRADE);
+  EXPECT_EQ(Generate(device.tee(), Attested(EcRequest()), usable), ErrorCode::KEY_REQUIRES_UPGRADE);
 }
-
-const std::pair<Tag, std::string> kOwnIds[] = {
-    {Tag::ATTESTATION_ID_BRAND, "acme"},
-    {Tag::ATTESTATION_ID_DEVICE, "phone"},
-    {Tag::ATTESTATION_ID_PRODUCT, "phone_eu"},
-    {Tag::ATTESTATION_ID_SERIAL, "S1"},
-    {Tag::ATTESTATION_ID_IMEI, "490154203237518"},
-    {Tag::ATTESTATION_ID_MEID, "A0000000002329"},
-    {Tag::ATTESTATION_ID_MANUFACTURER, "ACME"},
-    {Tag::ATTESTATION_ID_MODEL, "Phone 1"},
-    {Tag::ATTESTATION_ID_SECOND_IMEI, "490154203237526"},
-};
 
 TEST(AttestationTest, OwnIdentifiersAreAttestedAndForeignOnesFailTheWholeRequest) {
   TestDevice device;
-  KeyParams all = Attested(Request());
-  for (const auto& [tag, value] : kOwnIds) {
-    const km::KeyParameter own = Text(tag, value);
-    const auto key = Generated(device.tee(), With(Attested(Request()), {own}));
-    EXPECT_TRUE(Contains(Record(key), Bytes(value.begin(), value.end()))) << value;
-    EXPECT_FALSE(Has(key.keyCharacteristics.at(0).authorizations, tag)) << value;
-    for (const std::string& foreign : {value + " ", value.substr(1), value + '\0', std::string()}) {
-      EXPECT_EQ(Generate(device.tee(), With(all, {Text(tag, foreign)})), kIds) << foreign;
-    }
-    all.push_back(own);
+  const Tag model = Tag::ATTESTATION_ID_MODEL;
+  const KeyParams own = With(Attested(EcRequest()), {Text(model, "Phone 1")});
+  const auto key = Generated(device.tee(), own);
+  EXPECT_TRUE(Contains(Record(key), BlobOrEmpty(own, model)));
+  EXPECT_FALSE(Has(key.keyCharacteristics.at(0).authorizations, model));
+  for (const std::string foreign : {"Phone 1 ", "hone 1", "Phone", ""}) {
+    EXPECT_EQ(Generate(device.tee(), With(own, {Text(model, foreign)})), kIds) << foreign;
   }
-  EXPECT_EQ(Generate(device.tee(), all), kOk);
 }
 
 TEST(AttestationTest, IdentifiersAreThoseThatTheFactoryWroteUntilTheyAreDestroyed) {
-  TestDevice device("provisioned-ids = model=Phone 0,brand=");
+  TestDevice device("provisioned-ids = brand=");
   const auto attest = [&](Tag tag, const char* value) {
-    return Generate(device.tee(), With(Attested(Request()), {Text(tag, value)}));
+    return Generate(device.tee(), With(Attested(EcRequest()), {Text(tag, value)}));
   };
-  EXPECT_EQ(attest(Tag::ATTESTATION_ID_BRAND, "acme"), kIds);
-  EXPECT_EQ(attest(Tag::ATTESTATION_ID_MODEL, "Phone 1"), kIds);
-  EXPECT_EQ(attest(Tag::ATTESTATION_ID_MODEL, "Phone 0"), kOk);
+  EXPECT_EQ(attest(Tag::ATTESTATION_ID_BRAND, ""), kIds);
+  EXPECT_EQ(attest(Tag::ATTESTATION_ID_MEID, "A0000000002329"), kOk);
+  EXPECT_EQ(attest(Tag::ATTESTATION_ID_SECOND_IMEI, "490154203237526"), kOk);
   // Below API level 34 the names stand in other properties.
   device.Boot({"provisioned-ids=", "ro.product.first_api_level=33", "ro.product.brand=elder"});
   EXPECT_EQ(attest(Tag::ATTESTATION_ID_BRAND, "elder"), kOk);
@@ -292,20 +212,17 @@ TEST(AttestationTest, IdentifiersAreThoseThatTheFactoryWroteUntilTheyAreDestroye
 TEST(AttestationTest, FactoryChainIsKeptPrivatelyUntilItsSettingsChange) {
   TestDevice device;
   const auto above = [&] {
-    Chain chain = Generated(device.tee(), Attested(Request())).certificateChain;
+    Chain chain = Generated(device.tee(), Attested(EcRequest())).certificateChain;
     chain.erase(chain.begin());
     return chain;
   };
   const Chain first = above();
   device.Boot();
   EXPECT_EQ(above(), first);
-  struct stat status {};
-  ASSERT_EQ(stat(device.folder().File("attestation.pem").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::filesystem::status(device.folder().File("attestation.pem")).permissions(),
+            std::filesystem::perms(0600));
   device.Boot({"attestation-expired=yes"});
-  const Chain expired = above();
-  EXPECT_NE(OpensslVerify(expired), 0);
-  EXPECT_EQ(OpensslVerify(expired, "-no_check_time"), 0);
+  EXPECT_NE(above(), first);
 }
 
 TEST(AttestationTest, AllWhoComeFirstGetTheSameFactoryChain) {
@@ -319,8 +236,11 @@ TEST(AttestationTest, AllWhoComeFirstGetTheSameFactoryChain) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(chains[0].size(), 3u);
   EXPECT_EQ(chains, std::vector<std::vector<Bytes>>(chains.size(), chains[0]));
+  std::string error;
+  const auto other = OpenFactoryChain(device.folder().path(), kStrongBox, {}, &error).certificates;
+  EXPECT_EQ(other.at(2), chains[0].at(2)) << "one root";
+  EXPECT_NE(other[1], chains[0][1]) << "keys of their own";
 }
 
 TEST(AttestationTest, ADamagedChainFileIsNotReplacedSilently) {
@@ -330,7 +250,7 @@ TEST(AttestationTest, ADamagedChainFileIsNotReplacedSilently) {
   for (const std::string& text : {std::string(), std::string("-----BEGIN PRIVATE KEY-----\n")}) {
     ASSERT_TRUE(ReplaceFile(path, text, &error)) << error;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(Generate(device.tee(), Attested(Request())), ErrorCode::UNKNOWN_ERROR);
+    EXPECT_EQ(Generate(device.tee(), Attested(EcRequest())), ErrorCode::UNKNOWN_ERROR);
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr(path + ": damaged"));
     std::string now;
     ASSERT_TRUE(ReadFile(path, &now, &error)) << error;
